@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Cirrus/platform/http/HttpSession.h"
 #include "tests/support/Waiting.h"
 #include <Cirrus/emulator/LocalDrive.h>
@@ -83,6 +85,16 @@ TEST_F(HostileAnswerTest, IsSentALongHeadAfterABody) {
     emulator_.setHook([](const auto&) { return Answer{.body = "good"}; });
     EXPECT_EQ(outcome(), "good");
     EXPECT_EQ(outcome("GET", {{"X-Long", std::string(40'000, 'x')}}), "good");
+}
+
+TEST_F(HostileAnswerTest, TellsNobodyThePasswordOfAProxy) {
+    connectToTestServer({}); // the proxy of a test server is none
+    for (const auto* proxy :
+         {"http://user:secret@[bad", "odd://user:secret@host", "http://user:secret@ho st:1"}) {
+        ::setenv("https_proxy", proxy, 1);
+        EXPECT_EQ(outcome(), "The proxy's address is of no use") << proxy;
+    }
+    ::unsetenv("https_proxy");
 }
 
 } // namespace
