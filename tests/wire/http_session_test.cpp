@@ -180,9 +180,9 @@ TEST_F(HttpSessionTest, NamesTheReasonWhenThereIsNoAnswer) {
     const auto unresolved = attempt("https://" + host + "/");
     EXPECT_TRUE(unresolved.starts_with("noConnection(6: ") && unresolved.contains(host));
     // A proxy's address may hold a password, so it is not quoted.
-    for (const auto* proxy :
-         {"http://user:secret@[bad", "odd://user:secret@host", "http://user:secret@ho st:1"}) {
-        ::setenv("https_proxy", proxy, 1);
+    for (const std::string& proxy : {"http://user:secret@[bad"s, "odd://user:secret@host"s,
+                                     "http://user:secret@ho st:1"s, "http://u:secret@" + host}) {
+        ::setenv("https_proxy", proxy.c_str(), 1);
         EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << proxy;
     }
     ::unsetenv("https_proxy");
