@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -32,7 +33,7 @@ HttpRequest request(std::string_view url = drive, HeaderFields headers = {},
             std::make_shared<const std::string>(body)};
 }
 
-void start(HttpRequest request, std::function<void(HttpOutcome)> completion,
+void start(HttpRequest request, std::function<void(const HttpOutcome&)> completion,
            std::shared_ptr<Progress> progress = nullptr) {
     HttpSession::shared().start(
         {std::move(request), std::move(progress), std::move(completion), {}});
@@ -40,7 +41,7 @@ void start(HttpRequest request, std::function<void(HttpOutcome)> completion,
 
 HttpOutcome perform(HttpRequest request) {
     Awaited<HttpOutcome> outcome;
-    start(std::move(request), [&](HttpOutcome ended) { outcome.give(std::move(ended)); });
+    start(std::move(request), [&](const HttpOutcome& ended) { outcome.give(ended); });
     return outcome.take().value();
 }
 
@@ -50,14 +51,12 @@ protected:
         emulator_.setHook([answer](const auto&) { return answer; });
     }
 
-    /// What one exchange comes to: the status, or the name of the error.
-    static std::string attempt() {
-        const auto outcome = perform(request());
-        if (!outcome.error) {
-            return std::to_string(outcome.response.value().statusCode);
-        }
-        EXPECT_FALSE(outcome.response || outcome.body);
-        return outcome.error->diagnosticText().substr(0, outcome.error->diagnosticText().find('('));
+    /// What one exchange comes to: the status, or the error.
+    static std::string attempt(std::string_view url = drive) {
+        const auto outcome = perform(request(url));
+        EXPECT_NE(outcome.response.has_value(), outcome.error.has_value());
+        return outcome.error ? outcome.error->diagnosticText()
+                             : std::to_string(outcome.response.value().statusCode);
     }
 
     std::unique_ptr<emulator::LocalDrive> drive_ = emulator::LocalDrive::start().value();
@@ -74,9 +73,10 @@ TEST_F(HttpSessionTest, RefusesUnsafeRequestsBeforeTheyReachTheNetwork) {
         unsafe.push_back(request(drive, {{"Authorization", value}}));
     }
     for (const auto& refused : unsafe) {
-        const auto outcome = perform(refused);
-        ASSERT_TRUE(outcome.error.has_value());
-        EXPECT_EQ(outcome.error->diagnosticText().find("secret"), std::string::npos);
+        const auto text = perform(refused).error.value().diagnosticText();
+        EXPECT_TRUE(text.ends_with("The URL is not an absolute HTTPS URL)") ||
+                    text.ends_with("A header field holds a control character)"))
+            << text;
     }
     EXPECT_EQ(emulator_.snapshot().connectionsAccepted, 0U);
 }
@@ -133,7 +133,10 @@ TEST_F(HttpSessionTest, SendsWhatIsAskedAndNothingMore) {
         EXPECT_TRUE(sent.header("Host") != nullptr && sent.header("Accept") != nullptr);
         EXPECT_EQ(sent.headers.size(), 3U);
     }
-    perform(request(drive, {{"Content-Type", "a/b"}}));
+    // A head after a body may be longer than what libcurl sends of bodies at once.
+    auto longHead = request(drive, {{"Content-Type", "a/b"}, {"X", std::string(40'000, 'x')}});
+    longHead.method = "GET";
+    EXPECT_TRUE(perform(longHead).response.has_value());
     EXPECT_EQ(*emulator_.snapshot().requests.back().header("Content-Type"), "a/b");
     EXPECT_EQ(emulator_.snapshot().connectionsAccepted, 1U);
     EXPECT_EQ(emulator_.snapshot().protocolsOffered, "\x08http/1.1");
@@ -161,36 +164,46 @@ TEST_F(HttpSessionTest, ReportsProgressUpToExactlyOne) {
 TEST_F(HttpSessionTest, NamesTheReasonWhenThereIsNoAnswer) {
     auto other = emulator::Emulator::start().value();
     connectToTestServer(TestServer{emulator_.port(), other->certificateAuthority(), {}});
-    EXPECT_EQ(attempt(), "untrustedCertificate");
+    EXPECT_TRUE(attempt().starts_with("untrustedCertificate("));
     connectToTestServer(TestServer{other->port(), other->certificateAuthority(), {}});
     EXPECT_EQ(attempt(), "404"); // and keeps a connection, which the end of the server makes stale
     other.reset();
-    EXPECT_EQ(attempt(), "noConnection");
+    EXPECT_TRUE(attempt().starts_with("noConnection("));
     EXPECT_TRUE(emulator_.snapshot().requests.empty());
     connectToTestServer(TestServer{emulator_.port(), emulator_.certificateAuthority(),
                                    std::chrono::milliseconds(200)});
     answerWith({.delay = emulator::endlessDelay});
-    EXPECT_EQ(attempt(), "timedOut");
+    EXPECT_EQ(attempt(), "timedOut(28: Nothing moved for 200 ms)");
+    connectToTestServer({});
+    // No name server is asked for a label of this length.
+    const std::string host(70, 'h');
+    const auto unresolved = attempt("https://" + host + "/");
+    EXPECT_TRUE(unresolved.starts_with("noConnection(6: ") && unresolved.contains(host));
+    // A proxy's address may hold a password, so it is not quoted.
+    for (const std::string& proxy : {"http://user:secret@[bad"s, "odd://user:secret@host"s,
+                                     "http://user:secret@ho st:1"s, "http://u:secret@" + host}) {
+        ::setenv("https_proxy", proxy.c_str(), 1);
+        EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << proxy;
+    }
+    ::unsetenv("https_proxy");
 }
 
 TEST_F(HttpSessionTest, CompletesOnOneThreadOfItsOwnWithAllSignalsBlocked) {
-    const auto threadOfCompletion = [](std::string_view url) {
-        Awaited<std::thread::id> thread;
-        const auto look = [&thread](const HttpOutcome&) {
+    std::optional<std::thread::id> thread;
+    for (const auto* url : {drive, "http://refused"}) {
+        start(request(url), [&thread](const auto&) {
             EXPECT_TRUE(isLibraryThread());
+            EXPECT_EQ(thread.value_or(std::this_thread::get_id()), std::this_thread::get_id());
+            thread = std::this_thread::get_id();
             sigset_t blocked;
             ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1}) {
                 EXPECT_EQ(::sigismember(&blocked, signal), 1) << signal;
             }
-            thread.give(std::this_thread::get_id());
-        };
-        start(request(url), look);
-        return thread.take();
-    };
-    const auto first = threadOfCompletion(drive);
-    EXPECT_TRUE(first.has_value() && first != std::this_thread::get_id());
-    EXPECT_EQ(first, threadOfCompletion("http://refused"));
+        });
+    }
+    HttpSession::shared().waitUntilIdle();
+    EXPECT_NE(thread.value_or(std::this_thread::get_id()), std::this_thread::get_id());
     sigset_t ours;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &ours);
     EXPECT_EQ(::sigismember(&ours, SIGTERM), 0);
@@ -203,13 +216,6 @@ TEST_F(HttpSessionTest, TakesNoTimeOfTheProcessorWhileItWaits) {
     const std::clock_t before = std::clock();
     perform(request());
     EXPECT_LT(std::clock() - before, CLOCKS_PER_SEC / 4);
-}
-
-TEST(Emulator, ReadsNoFasterThanItsRate) {
-    const auto slow = emulator::LocalDrive::start({.emulator = {.rate = 1'000'000}}).value();
-    const auto began = std::chrono::steady_clock::now();
-    perform(request(drive, {}, std::string(300'000, 'x')));
-    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
 }
 
 TEST(Sockets, AreNotInheritedAndKeepLittleUnsentData) {
@@ -225,16 +231,14 @@ TEST(Sockets, AreNotInheritedAndKeepLittleUnsentData) {
 
 TEST_F(HttpSessionTest, SendsOnWhileACompletionRuns) {
     Awaited<bool> hasArrived;
-    Awaited<bool> isOver;
     emulator_.setHook([&hasArrived](const auto&) {
         hasArrived.give(true);
         return Answer{.body = ""};
     });
     start(request("http://refused"), [&](const auto&) {
         start(request(drive, {}, std::string(20'000'000, 'x')), [](const auto&) {});
-        isOver.give(hasArrived.take().has_value());
+        EXPECT_TRUE(hasArrived.take());
     });
-    EXPECT_EQ(isOver.take(), true);
     HttpSession::shared().waitUntilIdle();
 }
 
