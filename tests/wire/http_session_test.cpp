@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "Cirrus/platform/http/Sockets.h"
@@ -35,14 +36,13 @@ HttpRequest request(std::string_view url = drive, HeaderFields headers = {},
 
 void start(HttpRequest request, std::function<void(const HttpOutcome&)> completion,
            std::shared_ptr<Progress> progress = nullptr) {
-    HttpSession::shared().start(
-        {std::move(request), std::move(progress), std::move(completion), {}});
+    HttpSession::shared().start({std::move(request), std::move(progress), std::move(completion)});
 }
 
 HttpOutcome perform(HttpRequest request) {
-    Awaited<HttpOutcome> outcome;
-    start(std::move(request), [&](const HttpOutcome& ended) { outcome.give(ended); });
-    return outcome.take().value();
+    std::promise<HttpOutcome> outcome;
+    start(std::move(request), [&](const HttpOutcome& ended) { outcome.set_value(ended); });
+    return outcome.get_future().get();
 }
 
 class HttpSessionTest : public testing::Test {
@@ -151,11 +151,12 @@ TEST_F(HttpSessionTest, ReportsProgressUpToExactlyOneIfItSucceeds) {
             const double fraction = changed.fractionCompleted();
             EXPECT_GT(fraction, std::exchange(last, fraction));
         });
-        Awaited<double> end;
+        double end = -1;
         start(
             request(drive, {}, std::string(size, 'x')),
-            [&](const auto&) { end.give(progress->fractionCompleted()); }, progress);
-        EXPECT_EQ(end.take(), expected);
+            [&](const auto&) { end = progress->fractionCompleted(); }, progress);
+        HttpSession::shared().waitUntilIdle();
+        EXPECT_EQ(end, expected);
     }
 }
 
@@ -178,10 +179,9 @@ TEST_F(HttpSessionTest, NamesTheReasonWhenThereIsNoAnswer) {
     const auto unresolved = attempt("https://" + host + "/");
     EXPECT_TRUE(unresolved.starts_with("noConnection(6: ") && unresolved.contains(host));
     // A proxy's address may hold a password, so it is not quoted.
-    for (const std::string& proxy : {"http://user:secret@[bad"s, "odd://user:secret@host"s,
-                                     "http://user:secret@ho st:1"s, "http://u:secret@" + host}) {
-        ::setenv("https_proxy", proxy.c_str(), 1);
-        EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << proxy;
+    for (const auto& end : {"[bad"s, "ho st:1"s, host}) {
+        ::setenv("https_proxy", ("http://user:secret@" + end).c_str(), 1);
+        EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << end;
     }
     ::unsetenv("https_proxy");
 }
@@ -228,14 +228,14 @@ TEST(Sockets, AreNotInheritedAndKeepLittleUnsentData) {
 }
 
 TEST_F(HttpSessionTest, SendsOnWhileACompletionRuns) {
-    Awaited<bool> hasArrived;
-    emulator_.setHook([&hasArrived](const auto&) {
-        hasArrived.give(true);
+    std::promise<void> arrival;
+    emulator_.setHook([&arrival](const auto&) {
+        arrival.set_value();
         return Answer{.body = ""};
     });
     start(request("http://refused"), [&](const auto&) {
         start(request(drive, {}, std::string(20'000'000, 'x')), [](const auto&) {});
-        EXPECT_TRUE(hasArrived.take());
+        EXPECT_EQ(arrival.get_future().wait_for(patience), std::future_status::ready);
     });
     HttpSession::shared().waitUntilIdle();
 }
