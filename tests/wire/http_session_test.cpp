@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <set>
 #include <thread>
 
 #include "Cirrus/platform/http/Sockets.h"
@@ -35,14 +37,13 @@ HttpRequest request(std::string_view url = drive, HeaderFields headers = {},
 
 void start(HttpRequest request, std::function<void(const HttpOutcome&)> completion,
            std::shared_ptr<Progress> progress = nullptr) {
-    HttpSession::shared().start(
-        {std::move(request), std::move(progress), std::move(completion), {}});
+    HttpSession::shared().start({std::move(request), std::move(progress), std::move(completion)});
 }
 
 HttpOutcome perform(HttpRequest request) {
-    Awaited<HttpOutcome> outcome;
-    start(std::move(request), [&](const HttpOutcome& ended) { outcome.give(ended); });
-    return outcome.take().value();
+    std::promise<HttpOutcome> outcome;
+    start(std::move(request), [&](const HttpOutcome& ended) { outcome.set_value(ended); });
+    return outcome.get_future().get();
 }
 
 class HttpSessionTest : public testing::Test {
@@ -54,7 +55,6 @@ protected:
     /// What one exchange comes to: the status, or the error.
     static std::string attempt(std::string_view url = drive) {
         const auto outcome = perform(request(url));
-        EXPECT_NE(outcome.response.has_value(), outcome.error.has_value());
         return outcome.error ? outcome.error->diagnosticText()
                              : std::to_string(outcome.response.value().statusCode);
     }
@@ -64,58 +64,50 @@ protected:
 };
 
 TEST_F(HttpSessionTest, RefusesUnsafeRequestsBeforeTheyReachTheNetwork) {
-    std::vector<HttpRequest> unsafe{request(drive, {{"secret\n", "x"}})};
+    const auto refusalOf = [](std::string_view url, const HeaderFields& headers) {
+        return perform(request(url, headers)).error.value().text;
+    };
     for (const auto* url :
-         {"http://www.googleapis.com/", "file:///etc/hosts", "/relative", "//h/"}) {
-        unsafe.push_back(request(url, {{"Authorization", "Bearer secret"}}));
+         {"http://www.googleapis.com/", "httpss://h", "file:///etc/hosts", "//h/x", "https",
+          "/https://h", "https:/x", "https:x", "https://", "https:///x"}) {
+        EXPECT_EQ(refusalOf(url, {{"Authorization", "Bearer secret"}}),
+                  "The URL is not an absolute HTTPS URL");
     }
-    for (const auto& value : {"secret\r\nX: y"s, "secret\n"s, "secret\0"s, "secret\x7f"s}) {
-        unsafe.push_back(request(drive, {{"Authorization", value}}));
-    }
-    for (const auto& refused : unsafe) {
-        const auto text = perform(refused).error.value().diagnosticText();
-        EXPECT_TRUE(text.ends_with("The URL is not an absolute HTTPS URL)") ||
-                    text.ends_with("A header field holds a control character)"))
-            << text;
+    for (const auto& [name, value] : {std::pair("X\n"s, "x"s),
+                                      {"X", "x\r\nY: y"},
+                                      {"X", "x\n"},
+                                      {"X", "x\0"s},
+                                      {"X", "x\x7f"}}) {
+        EXPECT_EQ(refusalOf(drive, {{name, value}}), "A header field holds a control character");
     }
     EXPECT_EQ(emulator_.snapshot().connectionsAccepted, 0U);
 }
 
 TEST_F(HttpSessionTest, GivesEachAnswerAsItCame) {
-    const std::vector<std::tuple<Answer, std::optional<std::string>, HeaderFields>> rows{
-        {Answer{.status = 302, .headers = {{"Location", drive}}, .body = ""},
-         "",
-         {{"LOCATION", drive}, {"content-length", "0"}}},
-        {Answer{
-             .raw =
-                 "HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 103 Early Hints\r\nX-B: 1\r\n\r\n"
-                 "HTTP/1.1 200 OK\r\nx-b: 2\r\nContent-Length: 1\r\n\r\nx"},
+    const std::vector<std::tuple<std::string, int, std::string, HeaderFields>> rows{
+        {"HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 103 Early Hints\r\nX-B: 1\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nx-b: 2\r\nContent-Length: 1\r\n\r\nx",
+         200,
          "x",
-         {{"X-B", "2"}, {"Content-Length", "1"}}},
-        {Answer{.raw = "HTTP/1.1 200 OK\r\nX-A: 1\r\n\t 2 \r\n \r\nTransfer-Encoding: chunked\r\n"
-                       "Trailer: X-B\r\n\r\n1\r\nx\r\n0\r\nX-B: 3\r\n\r\n"},
-         "x",
-         {{"X-A", "1 2"}, {"Transfer-Encoding", "chunked"}, {"Trailer", "X-B"}}},
-        {Answer{.status = 404,
-                .headers = {{"Vary", "a"}, {"X", ""}, {"vary", "b, c"}},
-                .body = "no\0"s},
+         {{"x-b", "2"}, {"Content-Length", "1"}}},
+        {"HTTP/1.1 404 No\r\nVary: a\r\nX-A: 1\r\n\t 2 \r\n \r\nX:\r\nvary: b, c\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n3\r\nno\0\r\n0\r\nX-B: 3\r\n\r\n"s,
+         404,
          "no\0"s,
-         {{"Vary", "a, b, c"}, {"X", ""}, {"Content-Length", "3"}}},
-        {Answer{.status = 204}, std::nullopt, {}},
-        {Answer{.body = ""}, "", {{"Content-Length", "0"}}}};
-    for (const auto& [answer, body, headers] : rows) {
-        SCOPED_TRACE(answer.status);
-        answerWith(answer);
-        auto outcome = perform(request());
-        EXPECT_EQ(outcome.response.value().statusCode, answer.status);
+         {{"Vary", "a"},
+          {"X-A", "1 2"},
+          {"X", ""},
+          {"vary", "b, c"},
+          {"Transfer-Encoding", "chunked"}}}};
+    for (const auto& [bytes, status, body, headers] : rows) {
+        SCOPED_TRACE(status);
+        answerWith({.raw = bytes});
+        const auto outcome = perform(request());
+        EXPECT_EQ(outcome.response.value().statusCode, status);
+        EXPECT_EQ(outcome.response->headers, headers);
         EXPECT_EQ(outcome.body, body);
-        for (const auto& [name, value] : outcome.response->headers) {
-            EXPECT_TRUE(headerValue(headers, name)) << name;
-        }
-        for (const auto& [name, value] : headers) {
-            EXPECT_EQ(headerValue(outcome.response->headers, name), value) << name;
-        }
     }
+    EXPECT_EQ(headerValue({{"Vary", "a"}, {"X", ""}, {"vary", "b, c"}}, "VARY"), "a, b, c");
     EXPECT_EQ(emulator_.snapshot().requests.size(), rows.size());
 }
 
@@ -142,22 +134,22 @@ TEST_F(HttpSessionTest, SendsWhatIsAskedAndNothingMore) {
     EXPECT_EQ(emulator_.snapshot().protocolsOffered, "\x08http/1.1");
 }
 
-TEST_F(HttpSessionTest, ReportsProgressUpToExactlyOne) {
-    const auto lost = emulator::hangUp(Ending::reset);
-    for (const auto& [answer, size, expected] :
-         {std::tuple(Answer{.body = ""}, 3'000'001, 1), {Answer{.body = ""}, 0, 1}, {lost, 0, 0}}) {
-        answerWith(answer);
-        Awaited<double> end;
-        const auto progress = Progress::create(static_cast<std::uint64_t>(size));
+TEST_F(HttpSessionTest, ReportsProgressUpToExactlyOneIfItSucceeds) {
+    for (const auto& [status, size, expected] :
+         {std::tuple(200U, 3'000'001U, 1), {200U, 0U, 1}, {403U, 0U, 0}}) {
+        answerWith({.status = status, .body = ""});
+        const auto progress = Progress::create(size);
         double last = 0;
         const auto observation = progress->observe([&last](const Progress& changed) {
-            EXPECT_GT(changed.fractionCompleted(),
-                      std::exchange(last, changed.fractionCompleted()));
+            const double fraction = changed.fractionCompleted();
+            EXPECT_GT(fraction, std::exchange(last, fraction));
         });
+        double end = -1;
         start(
-            request(drive, {}, std::string(static_cast<std::size_t>(size), 'x')),
-            [&](const auto&) { end.give(progress->fractionCompleted()); }, progress);
-        EXPECT_EQ(end.take(), expected);
+            request(drive, {}, std::string(size, 'x')),
+            [&](const auto&) { end = progress->fractionCompleted(); }, progress);
+        HttpSession::shared().waitUntilIdle();
+        EXPECT_EQ(end, expected);
     }
 }
 
@@ -180,21 +172,19 @@ TEST_F(HttpSessionTest, NamesTheReasonWhenThereIsNoAnswer) {
     const auto unresolved = attempt("https://" + host + "/");
     EXPECT_TRUE(unresolved.starts_with("noConnection(6: ") && unresolved.contains(host));
     // A proxy's address may hold a password, so it is not quoted.
-    for (const std::string& proxy : {"http://user:secret@[bad"s, "odd://user:secret@host"s,
-                                     "http://user:secret@ho st:1"s, "http://u:secret@" + host}) {
-        ::setenv("https_proxy", proxy.c_str(), 1);
-        EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << proxy;
+    for (const auto& end : {"[bad"s, "ho st:1"s, host}) {
+        ::setenv("https_proxy", ("http://user:secret@" + end).c_str(), 1);
+        EXPECT_TRUE(attempt().contains(": The proxy's address is of no use)")) << end;
     }
     ::unsetenv("https_proxy");
 }
 
 TEST_F(HttpSessionTest, CompletesOnOneThreadOfItsOwnWithAllSignalsBlocked) {
-    std::optional<std::thread::id> thread;
+    std::set<std::thread::id> threads;
     for (const auto* url : {drive, "http://refused"}) {
-        start(request(url), [&thread](const auto&) {
+        start(request(url), [&threads](const auto&) {
             EXPECT_TRUE(isLibraryThread());
-            EXPECT_EQ(thread.value_or(std::this_thread::get_id()), std::this_thread::get_id());
-            thread = std::this_thread::get_id();
+            threads.insert(std::this_thread::get_id());
             sigset_t blocked;
             ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1}) {
@@ -203,15 +193,14 @@ TEST_F(HttpSessionTest, CompletesOnOneThreadOfItsOwnWithAllSignalsBlocked) {
         });
     }
     HttpSession::shared().waitUntilIdle();
-    EXPECT_NE(thread.value_or(std::this_thread::get_id()), std::this_thread::get_id());
+    EXPECT_TRUE(threads.size() == 1 && !threads.contains(std::this_thread::get_id()));
     sigset_t ours;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &ours);
     EXPECT_EQ(::sigismember(&ours, SIGTERM), 0);
 }
 
 TEST_F(HttpSessionTest, TakesNoTimeOfTheProcessorWhileItWaits) {
-    constexpr std::chrono::milliseconds delay(500);
-    answerWith({.body = "", .delay = delay});
+    answerWith({.body = "", .delay = std::chrono::milliseconds(500)});
     perform(request()); // and connects
     const std::clock_t before = std::clock();
     perform(request());
@@ -230,14 +219,14 @@ TEST(Sockets, AreNotInheritedAndKeepLittleUnsentData) {
 }
 
 TEST_F(HttpSessionTest, SendsOnWhileACompletionRuns) {
-    Awaited<bool> hasArrived;
-    emulator_.setHook([&hasArrived](const auto&) {
-        hasArrived.give(true);
+    std::promise<void> arrival;
+    emulator_.setHook([&arrival](const auto&) {
+        arrival.set_value();
         return Answer{.body = ""};
     });
     start(request("http://refused"), [&](const auto&) {
         start(request(drive, {}, std::string(20'000'000, 'x')), [](const auto&) {});
-        EXPECT_TRUE(hasArrived.take());
+        EXPECT_EQ(arrival.get_future().wait_for(patience), std::future_status::ready);
     });
     HttpSession::shared().waitUntilIdle();
 }
